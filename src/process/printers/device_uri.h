@@ -1,0 +1,46 @@
+// From a Windows port to a CUPS device URI, and the share credentials that an SMB printer needs.
+#ifndef BRINDLE_PROCESS_PRINTERS_DEVICE_URI_H
+#define BRINDLE_PROCESS_PRINTERS_DEVICE_URI_H
+
+#include <optional>
+#include <string>
+
+/// Where a printer is attached.
+struct Device {
+  std::string uri;    ///< complete, except for a share
+  std::string share;  ///< "server/printer" of an SMB printer, else empty
+};
+
+/// The device of a Windows port, by the first test that holds:
+///
+///   contains                      becomes
+///   "http:"                       ipp:... with the text after the first ":"
+///   ":" and "C:", "D:", "E:", "F:"  none: it prints to a file on a drive ("FILE:" is one by its "E:")
+///   ":"                           lpd://... with every ":" turned into "/" ("LPT1:" is lpd://LPT1/)
+///   "//"                          a share; its whole port is left in `smburl`
+///   "USB001", "LPT1", "LPT2"      parallel:/dev/usb/lp0, parallel:/dev/lp0, parallel:/dev/lp1
+///   anything else                 none
+///
+/// No value: the printer is skipped. Prints the trace lines.
+std::optional<Device> device_of_port(const std::string& port);
+
+/// The device's URI; for a share smb://USER:PASSWORD@SHARE, after asking the user for both under the title
+/// `label`. The answers are put in as they were typed.
+std::string uri_of(const Device& device, const std::string& label);
+
+/// Asks the user for the share credentials, under `drivername` as the title, and waits for the answer.
+/// It is left in `Username` and `Password`.
+void getUsernamePassword(const char* drivername);
+
+/// Overwrites `Username`, `Password` and `uri`, which holds them too.
+void forget_credentials(std::string& uri);
+
+/// All of `value` after the first `splitchar`, empty without one, in a new buffer of at least 128 bytes that
+/// the caller frees with free().
+char* get_string_printer(const char* value, const char* splitchar);
+
+/// A copy of `value` with every ":" turned into "/", in a new buffer of at least 128 bytes that the caller
+/// frees with free().
+char* get_lpd_uri(const char* value);
+
+#endif
