@@ -7,8 +7,8 @@
 
 /// Where a printer is attached.
 struct Device {
-  std::string uri;    ///< complete, except for a share
-  std::string share;  ///< "server/printer" of an SMB printer, else empty
+  std::string uri;                   ///< empty for a share, whose credentials are not known yet
+  std::optional<std::string> share;  ///< "server/printer" of an SMB printer
 };
 
 /// The device of a Windows port, by the first test that holds:
@@ -17,19 +17,21 @@ struct Device {
 ///   "http:"                       ipp:... with the text after the first ":"
 ///   ":" and "C:", "D:", "E:", "F:"  none: it prints to a file on a drive ("FILE:" is one by its "E:")
 ///   ":"                           lpd://... with every ":" turned into "/" ("LPT1:" is lpd://LPT1/)
-///   "//"                          a share; its whole port is left in `smburl`
+///   "//"                          a share; the whole port is left in `smburl`
 ///   "USB001", "LPT1", "LPT2"      parallel:/dev/usb/lp0, parallel:/dev/lp0, parallel:/dev/lp1
 ///   anything else                 none
 ///
 /// No value: the printer is skipped. Prints the trace lines.
 std::optional<Device> device_of_port(const std::string& port);
 
-/// The device's URI; for a share smb://USER:PASSWORD@SHARE, after asking the user for both under the title
-/// `label`. The answers are put in as they were typed.
-std::string uri_of(const Device& device, const std::string& label);
+/// The device's URI; for a share smb://USER:PASSWORD@SHARE, after asking the person for both under the title
+/// `label`. The answers are put in as they were typed. No value when the person declines: the printer is
+/// skipped.
+std::optional<std::string> uri_of(const Device& device, const std::string& label);
 
-/// Asks the user for the share credentials, under `drivername` as the title, and waits for the answer.
-/// It is left in `Username` and `Password`.
+/// Asks the person for the credentials of the share in `smburl`, under the title `drivername`, and waits for
+/// the answer. It is left in `Username` and `Password`, which are empty when the person declines, and traced
+/// in clear.
 void getUsernamePassword(const char* drivername);
 
 /// Overwrites `Username`, `Password` and `uri`, which holds them too.
