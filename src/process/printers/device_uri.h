@@ -9,6 +9,7 @@
 struct Device {
   std::string uri;                   ///< empty for a share, whose credentials are not known yet
   std::optional<std::string> share;  ///< "server/printer" of an SMB printer
+  std::string share_port{};          ///< its whole port, which the person is asked about
 };
 
 /// The device of a Windows port, by the first test that holds:
@@ -17,7 +18,7 @@ struct Device {
 ///   "http:"                       ipp:... with the text after the first ":"
 ///   ":" and "C:", "D:", "E:", "F:"  none: it prints to a file on a drive ("FILE:" is one by its "E:")
 ///   ":"                           lpd://... with every ":" turned into "/" ("LPT1:" is lpd://LPT1/)
-///   "//"                          a share; the whole port is left in `smburl`
+///   "//"                          a share
 ///   "USB001", "LPT1", "LPT2"      parallel:/dev/usb/lp0, parallel:/dev/lp0, parallel:/dev/lp1
 ///   anything else                 none
 ///
@@ -25,8 +26,8 @@ struct Device {
 std::optional<Device> device_of_port(const std::string& port);
 
 /// The device's URI; for a share smb://USER:PASSWORD@SHARE, after asking the person for both under the title
-/// `label`. The answers are put in as they were typed. No value when the person declines: the printer is
-/// skipped.
+/// `label`, with the whole port left in `smburl`. The answers are put in as they were typed. No value when
+/// the person declines: the printer is skipped.
 std::optional<std::string> uri_of(const Device& device, const std::string& label);
 
 /// Asks the person for the credentials of the share in `smburl`, under the title `drivername`, and waits for
