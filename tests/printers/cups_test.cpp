@@ -15,10 +15,12 @@
 
 namespace {
 
+using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 // On a "GNome" system; the model list holds one printer, the other programs only have to be found.
 class NldPrinter : public testing::Test {
@@ -66,21 +68,40 @@ TEST_F(NldPrinter, TracesItsSteps) {
                                         "Printer Name Wo Spaces::HPLaserJet4050"
                                         "Going into find driver"));
   const std::string duplex = "Options::lpoptions -p 'HPLaserJet4050' -o Duplex=DuplexNoTumble";
-  EXPECT_THAT(said, testing::EndsWith("Driver=foomatic:ljet4.ppd"
-                                      "ID= \t Driver=foomatic:ljet4.ppd"
-                                      "Migrating SMB Printer"
-                                      "Username::u"
-                                      "Password::p"
-                                      "URI::smb://u:p@server/hp"
-                                      "Driver::foomatic:ljet4.ppd"
-                                      "Printer Name::HPLaserJet4050"
-                                      "Options:: lpadmin -p 'HPLaserJet4050' -E -v 'smb://u:p@server/hp' -m "
-                                      "'foomatic:ljet4.ppd'"
-                                      "Properties Read."
-                                      "Options::lpadmin -d 'HPLaserJet4050'" +
-                                      duplex + duplex + duplex + duplex + duplex));
+  EXPECT_THAT(said,
+              testing::EndsWith("Driver=foomatic:ljet4.ppd"
+                                "ID= \t Driver=foomatic:ljet4.ppd"
+                                "Migrating SMB Printer"
+                                "Username::u"
+                                "Password::p"
+                                "URI::smb://u:********@server/hp"
+                                "Driver::foomatic:ljet4.ppd"
+                                "Printer Name::HPLaserJet4050"
+                                "Options:: lpadmin -p 'HPLaserJet4050' -E -v 'smb://u:********@server/hp' -m "
+                                "'foomatic:ljet4.ppd'"
+                                "Properties Read."
+                                "Options::lpadmin -d 'HPLaserJet4050'" +
+                                duplex + duplex + duplex + duplex + duplex));
   EXPECT_THAT(Username, Each('\0'));
   EXPECT_THAT(Password, Each('\0'));
+}
+
+TEST_F(NldPrinter, ShowsThePasswordOfAShareInNoLog) {
+  stand_in("lpadmin", "exit 1");
+  windows.sign_in("ann", "secret");
+  add_printer("a.txt", {{"Port Name", "//server/hp"}});
+  SystemLog log;
+  const std::string said = traces([] { nldprinter(archive); });
+  const std::string shown = " lpadmin -p 'HPLaserJet4050' -E -v 'smb://ann:********@server/hp' -m ";
+  const auto messages = log.messages();
+  EXPECT_THAT(messages, Contains(HasSubstr("normal termination, exit status 1, " + shown)));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("secret"))));
+  // The last command so far, once for itself and once for each group of options.
+  std::size_t times = 0;
+  for (std::size_t at = 0; (at = said.find("Options::" + shown, at)) != std::string::npos; ++at) ++times;
+  EXPECT_EQ(7U, times) << said;
+  EXPECT_EQ(said.find("secret"), said.rfind("secret")) << said;
+  EXPECT_THAT(queue_commands(), ElementsAre(HasSubstr("'smb://ann:secret@server/hp'")));
 }
 
 TEST_F(NldPrinter, SkippedNeverGetsTheModelOfTheOneBefore) {

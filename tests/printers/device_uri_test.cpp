@@ -105,11 +105,26 @@ TEST(ShareUri, AsksForTheCredentials) {
   windows.sign_in("u", "p");
   const Device device = device_of_port("//server/hp").value();
   std::optional<std::string> uri;
-  EXPECT_EQ("Migrating SMB PrinterUsername::uPassword::pURI::smb://u:p@server/hp",
+  EXPECT_EQ("Migrating SMB PrinterUsername::uPassword::pURI::smb://u:********@server/hp",
             traces([&] { uri = uri_of(device, "HPLaserJet"); }));
   EXPECT_EQ("smb://u:p@server/hp", uri);
   EXPECT_STREQ("//server/hp", smburl);
   EXPECT_THAT(Windows::shown(), ElementsAre("credentials HPLaserJet //server/hp"));
+}
+
+TEST(ShareUri, ShowsAsManyAsterisksForEveryPassword) {
+  Windows windows;
+  windows.sign_in("p", "p");
+  windows.sign_in("u", "a much longer password");
+  for (const char* user : {"p", "u"}) {
+    const Device device = device_of_port("//p/p").value();
+    uri_of(device, "A");
+    EXPECT_EQ(std::string("smb://") + user + ":********@p/p", shown_uri(device));
+  }
+}
+
+TEST(ShareUri, OfAnotherDeviceIsShownWhole) {
+  EXPECT_EQ("lpd://10.0.0.5/lp@x", shown_uri(device_of_port("10.0.0.5:lp@x").value()));
 }
 
 TEST(ShareUri, IsAskedForAgainForEveryPrinter) {

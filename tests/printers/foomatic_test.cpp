@@ -89,11 +89,37 @@ TEST_F(Printer, AsksForTheCredentialsOfAShareAndForgetsThem) {
   const std::string said = traces([] { printer(archive); });
   EXPECT_THAT(queue_commands(), ElementsAre(HasSubstr(" -c 'smb://u:p@server/hp' -n 'HPLaserJet4050' ")));
   EXPECT_THAT(said, HasSubstr("ID='Any-Printer' \t Driver='ljet4'Migrating SMB Printer"
-                              "Username::uPassword::pURI::smb://u:p@server/hp"
+                              "Username::uPassword::pURI::smb://u:********@server/hp"
                               "Printer Name::HPLaserJet4050"));
   EXPECT_THAT(Windows::shown(), ElementsAre("credentials HPLaserJet4050 //server/hp"));
   EXPECT_THAT(Username, Each('\0'));
   EXPECT_THAT(Password, Each('\0'));
+}
+
+TEST_F(Printer, ShowsThePasswordOfAShareInNoLog) {
+  stand_in("foomatic-configure", "exit 1");
+  windows.sign_in("ann", "secret");
+  add_printer("Default.txt", {{"Port Name", "//server/hp"}});
+  SystemLog log;
+  const std::string said = traces([] { printer(archive); });
+  const std::string shown =
+      " foomatic-configure -s cups -p 'Any-Printer' -c 'smb://ann:********@server/hp' -n ";
+  const auto messages = log.messages();
+  EXPECT_THAT(messages, Contains(HasSubstr("normal termination, exit status 1, " + shown)));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("secret"))));
+  EXPECT_EQ(said.find("secret"), said.rfind("secret")) << said;
+  EXPECT_THAT(said, HasSubstr("Password::secretURI::"));
+}
+
+TEST_F(Printer, OfACancelledRunIsSkippedWithoutAQuestion) {
+  isKilled = 1;
+  add_printer("a.txt", {{"Driver Name", "Unknown"}});
+  add_printer("b.txt", {{"Port Name", "//server/hp"}});
+  add_printer("c.txt", {{"Driver Name Wo Spaces", "Good"}});
+  EXPECT_EQ(0, printer(archive));
+  EXPECT_THAT(queue_commands(), ElementsAre(HasSubstr(" -n 'Good' ")));
+  EXPECT_THAT(Windows::shown(), IsEmpty());
+  EXPECT_EQ(0u, Windows::seconds_slept());
 }
 
 TEST_F(Printer, PassesOverAnUnknownPortAndGoesOn) {

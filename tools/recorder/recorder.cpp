@@ -10,6 +10,8 @@
 //   ended      NUMBER, STATUS           the exit status, or "signal N"
 //   programs   NAME, WORD...            a call that was noted
 //
+// The password of a share is noted as asterisks.
+//
 // THREAD is the name of the wizard's thread that started it. A command that never ends has no row in `ended`.
 //
 // Statically linked: it has to run in any view, whatever a migration does to the libraries there.
@@ -112,9 +114,20 @@ std::string escaped(const std::string& cell) {
   return text;
 }
 
+// The address of a share is smb://USER:PASSWORD@SHARE. What is typed may hold any of its marks, so all up to
+// the last "@" goes.
+std::string without_password(std::string text) {
+  const std::size_t address = text.find("smb://");
+  const std::size_t colon = address == std::string::npos ? address : text.find(':', address + 6);
+  const std::size_t end = text.rfind('@');
+  if (colon != std::string::npos && end != std::string::npos && end > colon)
+    text.replace(colon + 1, end - colon - 1, "********");
+  return text;
+}
+
 std::string row_of(const std::vector<std::string>& cells) {
   std::string row;
-  for (const std::string& cell : cells) row += escaped(cell) + "\t";
+  for (const std::string& cell : cells) row += escaped(without_password(cell)) + "\t";
   row.back() = '\n';  // a row has at least one cell
   return row;
 }
