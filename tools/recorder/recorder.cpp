@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "keep/cell.h"
+
 namespace {
 
 constexpr const char* real_shell = "/bin/dash";
@@ -94,26 +96,6 @@ std::string starting_thread(pid_t process, pid_t child) {
 
 // ---- The record --------------------------------------------------------------------------------------
 
-std::string escaped(const std::string& cell) {
-  std::string text;
-  for (const char c : cell) {
-    switch (c) {
-      case '\\':
-        text += "\\\\";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      default:
-        text += c;
-    }
-  }
-  return text;
-}
-
 // The address of a share is smb://USER:PASSWORD@SHARE. What is typed may hold any of its marks, so all up to
 // the last "@" goes.
 std::string without_password(std::string text) {
@@ -127,7 +109,7 @@ std::string without_password(std::string text) {
 
 std::string row_of(const std::vector<std::string>& cells) {
   std::string row;
-  for (const std::string& cell : cells) row += escaped(without_password(cell)) + "\t";
+  for (const std::string& cell : cells) row += keep::escaped(without_password(cell)) + "\t";
   row.back() = '\n';  // a row has at least one cell
   return row;
 }
